@@ -221,7 +221,7 @@ def read_all():
 SECRETS = [*(f"z_{name}=1234" for name in (
     "DDNS_PassWord", "wepkey1", "PSK", "pwd", "apikey", "privkey_text", "hash", "authmode", "cert", "token", "Login",
     "community")), "z_url=rtsp://me:1234@home/"]
-NO_SECRETS = ["z_keyframe=7", "z_monkeys=3", "z_link=http://camera:80/@home", "z_mail=me@home", "z_user=http://me@home/"]
+NO_SECRETS = ["z_keyframe=7", "z_monkeys=3", "z_link=http://camera:80/@home", "z_mail=me@home", "z_user=http://me@home"]
 
 
 @pytest.mark.parametrize("model", MODELS)
