@@ -82,13 +82,16 @@ fault snapshot wild-next => tree: .*"system_hostname": a link leads out
 fault snapshot alias-loop => system_hostname: cannot .*alias.*\nsystem_ntp: cannot
 gone $CONFIGER => ftok file: $CONFIGER: No such file .* start configer again
 new $CONFIGER => ftok file: $CONFIGER was replaced .* 0x63.* 0x63.*restart configer
-fault syslog absent => system log: nobody .* start
+fault syslog absent => system log: /dev/log takes no lines .* start
+fault syslog denied => system log: .* let the
 fault analytics close => analytics: no answer .* false
 fault analytics reset => analytics: no answer .* false
 fault analytics hang => analytics: no answer .*\(it is silent\).* false
 fault analytics refuse => analytics: no answer .* internal error
-fault analytics bytes:5 => analytics: .*"xxxxx", which is no HTTP
+fault analytics bytes:5 => analytics: .*"xxxxx", which does not begin as HTTP
 fault ptz refuse => PTZ daemon: no version .*\(Connection refused\).* 45 seconds
+fault ptz denied => PTZ daemon: no version .* 45 seconds .* let the web server's user write
+fault ptz reset => PTZ daemon: no version .*\(it closes the connection\), so .* no patterns
 fault ptz close => PTZ daemon: no version .*\(it closes the connection\), so .* no patterns
 fault ptz garbage => PTZ daemon: no version .*\(the answer has none\), so .* no patterns
 ptz pidfile=no => PTZ pid file: .* is not there .* answers 0
@@ -101,7 +104,8 @@ no network_rtsp_s1 => network_rtsp_s1_accessname: missing; VideoInput.1.h264.1.R
 no capability_videoin_c0_mode => capability_videoin_c0_mode: missing; VideoInput.1.\*.\*.Capabilities.ResolutionList
 key motion_c0_win_i1_enable=10 => motion_c0_win_i1_enable: longer than 1 .*Motion.ROI.2.Enabled: internal
 key system_timezoneindex= => system_timezoneindex: empty; .*nothing to go by
-key capability_nvideoin=no => shape: 0 video inputs .* tell
+key capability_nvideoin=no => capability_nvideoin: "no" is no number of video inputs.*\nshape: 0 video inputs .* tell
+alias capability_nvideoin=capability_nvideoin => shape: 0 video.*\ncapability_nvideoin: cannot be looked up
 no capability_nvideoin => shape: 0 video.*\ncapability_nvideoin: missing
 key capability_naudioin=99999 => capability_naudioin: announces 99999 audio inputs, .* behind number 1; set
 key capability_nvideoin=7 => capability_nvideoin: announces 7 video inputs, .* behind number 1; set
@@ -217,7 +221,7 @@ def read_all():
 SECRETS = [*(f"z_{name}=1234" for name in (
     "DDNS_PassWord", "wepkey1", "PSK", "pwd", "apikey", "privkey_text", "hash", "authmode", "cert", "token", "Login",
     "community")), "z_url=rtsp://me:1234@home/"]
-NO_SECRETS = ["z_keyframe=7", "z_monkeys=3", "z_link=http://camera:80/@home", "z_mail=me@home"]
+NO_SECRETS = ["z_keyframe=7", "z_monkeys=3", "z_link=http://camera:80/@home", "z_mail=me@home", "z_user=http://me@home"]
 
 
 @pytest.mark.parametrize("model", MODELS)
